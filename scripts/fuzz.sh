@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for SECONDS (default 30) on its seed
+# corpus. Fails on any crash, leak or sanitizer report.
+#   bash scripts/fuzz.sh [SECONDS] [TARGET...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-30}
+shift || true
+build=build-fuzz
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DLUMAR_FUZZ=ON -DLUMAR_BUILD_UI=OFF -DLUMAR_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build"
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for f in fuzz/*_fuzz.cpp; do n=$(basename "$f" _fuzz.cpp); targets+=("$n"); done
+fi
+status=0
+for t in "${targets[@]}"; do
+  corpus=$(mktemp -d)
+  [ -d "fuzz/corpus/$t" ] && cp -r "fuzz/corpus/$t/." "$corpus/"
+  echo "== fuzz_$t for ${seconds}s"
+  if ! "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$build/crash-$t-" \
+      "$corpus" 2>"$build/fuzz_$t.log"; then
+    echo "fuzz_$t FAILED: see $build/fuzz_$t.log"; tail -40 "$build/fuzz_$t.log"; status=1
+  fi
+  grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)|cov:' "$build/fuzz_$t.log" | tail -3
+  rm -rf "$corpus"
+done
+exit $status
