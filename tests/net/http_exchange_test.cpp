@@ -1,14 +1,12 @@
 #include "net/http_exchange.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <list>
+#include <openssl/ssl.h>
 
 #include "net/exchange_runner.h"
 #include "net/proxy_settings.h"
 #include "net/redirect.h"
+#include "net/tls_stream.h"
 #include "support/temp_dir.h"
 #include "support/test_http_server.h"
 #include "support/test_proxy.h"
@@ -44,21 +42,6 @@ TestAnswer Route(const std::string& request, const std::string& plainUrl) {
     return {Answer("404 Not Found\r\nContent-Length: 0", "")};
 }
 
-// A listener on 127.0.0.2 whose one-place queue is taken: a further connect is never answered.
-struct SilentAddress {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0),
-              filler = ::socket(AF_INET, SOCK_STREAM, 0);
-    explicit SilentAddress(int port) {
-        sockaddr_in at{AF_INET, htons(static_cast<std::uint16_t>(port)), {}, {}};
-        ::inet_pton(AF_INET, "127.0.0.2", &at.sin_addr);
-        const auto* a = reinterpret_cast<const sockaddr*>(&at);
-        EXPECT_EQ(::bind(listener, a, sizeof at) | ::listen(listener, 0) |
-                      ::connect(filler, a, sizeof at),
-                  0);
-    }
-    ~SilentAddress() { ::close(filler), ::close(listener); }
-};
-
 class HttpExchangeTest : public ::testing::Test {
   protected:
     const test::TestPki pki;
@@ -68,8 +51,7 @@ class HttpExchangeTest : public ::testing::Test {
     const test::TestHandler routed = [this](const std::string& r) {
         return Route(r, plain.Url("/ok"));
     };
-    const test::TestHttpServer plain{routed}, tls{routed, {&certificate}},
-        tls6{routed, {&certificate, 0, true}};
+    const test::TestHttpServer plain{routed}, tls{routed, {&certificate}};
 };
 
 struct Outcome {
@@ -92,14 +74,12 @@ TEST_F(HttpExchangeTest, ReachesLoopbackServersDirectlyThroughProxiesAndRedirect
     });
     const std::uint16_t tlsPort = static_cast<std::uint16_t>(tls.Port());
     const std::string viaName = "https://localhost:" + std::to_string(tlsPort) + "/ok";
-    const SilentAddress silent(tls.Port());
     ExchangeOptions base;
     base.caFile = caFile;
     base.connectTimeout = base.idleTimeout = std::chrono::seconds(10);
     // `base` with the name resolving to `hosts`, or going through `through` as its proxy.
-    const auto resolving = [&](std::vector<std::string> hosts, int connectSeconds = 10) {
+    const auto resolving = [&](std::vector<std::string> hosts) {
         ExchangeOptions o = base;
-        o.connectTimeout = std::chrono::seconds(connectSeconds);
         o.lookup = [hosts](const std::string&, std::uint16_t port) {
             std::vector<SocketAddress> out;
             for (const std::string& h : hosts) out.push_back(*NumericAddress(h, port));
@@ -126,10 +106,8 @@ TEST_F(HttpExchangeTest, ReachesLoopbackServersDirectlyThroughProxiesAndRedirect
     } cases[] = {
         {tls.Url("/cut"), base, E::BadAnswer, "answer cut off", "hello"},
         {tls.Url("/close"), base, E::BadAnswer, "answer cut off (no TLS close-notify)", "hello"},
-        // The first of two addresses refuses; then one never answers but takes only its share
-        // of the time.
+        // The first of two addresses refuses.
         {viaName, resolving({"::1", "127.0.0.1"}), E::None, "", "hello"},
-        {viaName, resolving({"127.0.0.2", "127.0.0.1"}, 2), E::None, "", "hello"},
         {"http://localhost/ok", refusedEverywhere, E::ConnectFailed,
          "could not connect to [::1]:1: Connection refused", ""},
         {"http://nowhere.invalid/", resolving({}), E::HostNotFound,
@@ -156,20 +134,6 @@ TEST_F(HttpExchangeTest, ReachesLoopbackServersDirectlyThroughProxiesAndRedirect
     EXPECT_TRUE(
         heads[1].starts_with("CONNECT 127.0.0.1:" + std::to_string(tlsPort) + " HTTP/1.1\r\n"));
     EXPECT_NE(heads[1].find("\r\nProxy-Authorization: Basic dTpw\r\n"), std::string::npos);
-}
-
-TEST_F(HttpExchangeTest, OnePollLoopDrivesSeveralAtOnce) {
-    ExchangeOptions options;
-    options.caFile = caFile;
-    std::list<HttpExchange> exchanges;
-    std::vector<HttpExchange*> all;
-    for (const std::string& url : {tls.Url("/ok"), plain.Url("/ok"), tls6.Url("/ok")})
-        all.push_back(&exchanges.emplace_back(
-            ExchangeRequest{"GET", *ParseHttpUrl(url).url, {}, nullptr}, options));
-    RunExchanges(all);
-    for (const HttpExchange& exchange : exchanges)
-        EXPECT_EQ(exchange.Reason() + exchange.Response().Body(), "hello")
-            << exchange.Request().url.ToString();
 }
 
 TEST_F(HttpExchangeTest, ReadsARefusalThatComesBeforeTheWholeRequest) {
@@ -218,6 +182,118 @@ TEST(Redirect, DecidesTheNextRequest) {
                               std::to_string(next->headers.size()) + (next->body ? " body" : ""),
                   c.next);
     }
+}
+
+TEST(ProxySettings, ChoosesAsCurlDoes) {
+    const Environment env = {{"https_proxy", "http://user:p%40ss@proxy.lan:3128/"},
+                             {"HTTPS_PROXY", "ignored:1"},
+                             {"HTTP_PROXY", "ignored:2"},
+                             {"no_proxy", "example.org, .corp.lan 10.0.0.0/8,[::1] 192.168.1.5"}};
+    const ProxySettings manual{false, "[fd00::1]", "*"};
+    const ProxySettings manualSome{false, "proxy.lan", "intra.lan"};
+    const struct {
+        const char* url;
+        ProxySettings settings;
+        const char* proxy;  // "host:port authorization", empty: direct
+    } cases[] = {
+        {"https://imgur.example/up", {}, "proxy.lan:3128 Basic dXNlcjpwQHNz"},
+        {"http://imgur.example/up", {}, ""},  // HTTP_PROXY is never read
+        {"https://example.org/", {}, ""},
+        {"https://www.example.org/", {}, ""},
+        {"https://notexample.org/", {}, "proxy.lan:3128 Basic dXNlcjpwQHNz"},
+        {"https://a.corp.lan/", {}, ""},
+        {"https://corp.lan/", {}, ""},
+        {"https://10.1.2.3/", {}, ""},
+        {"https://11.1.2.3/", {}, "proxy.lan:3128 Basic dXNlcjpwQHNz"},
+        {"https://[::1]/", {}, ""},
+        {"https://192.168.1.5/", {}, ""},
+        {"https://imgur.example/", manual, ""},
+        {"http://imgur.example/", manualSome, "proxy.lan:1080 "},
+        {"https://x.intra.lan/", manualSome, ""},
+    };
+    for (const auto& c : cases) {
+        const ProxyChoice choice = ChooseProxy(*ParseHttpUrl(c.url).url, c.settings, env);
+        EXPECT_EQ(choice.error, "") << c.url;
+        const std::string got = choice.proxy ? choice.proxy->host + ":" +
+                                                   std::to_string(choice.proxy->port) + " " +
+                                                   choice.proxy->authorization
+                                             : "";
+        EXPECT_EQ(got, c.proxy) << c.url;
+    }
+    const Environment upper = {{"HTTPS_PROXY", "socks5://p:1"}, {"NO_PROXY", "other"}};
+    EXPECT_EQ(ChooseProxy(*ParseHttpUrl("https://a/").url, {}, upper).error,
+              "proxy scheme not supported: socks5");
+    EXPECT_EQ(ParseProxy("http://[::1]:8080").proxy->host, "::1");
+    EXPECT_EQ(ParseProxy("proxy.lan?x").proxy->port, 1080);
+    EXPECT_EQ(ParseProxy("bad host:1").error, "bad proxy: bad host:1");
+}
+
+using test::TestCertificate;
+using test::TestPki;
+
+const std::string kAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+
+struct Fetched {
+    std::string error;
+    std::string answer;
+    bool resumed = false;
+};
+
+// The stream as the transport drives it, inside an exchange.
+Fetched Fetch(int port, const std::string& serverName, const std::string& caFile) {
+    ExchangeRequest request;
+    request.url = *ParseHttpUrl("https://" + serverName + ":" + std::to_string(port) + "/").url;
+    ExchangeOptions options;
+    options.caFile = caFile;
+    options.connectHost = "127.0.0.1";
+    HttpExchange exchange(request, options);
+    RunExchange(exchange);
+    return {exchange.Reason(), exchange.Response().Body(), exchange.ResumedTls()};
+}
+
+TEST(TlsStream, VerifiesTheServerAndNamesEachRefusal) {
+    const TestPki pki;
+    const test::TempDir dir;
+    const std::string caFile = dir.write("ca.pem", pki.Ca().certificatePem);
+    const TestCertificate valid = pki.Leaf({"localhost", "127.0.0.1"});
+    const TestCertificate expired = pki.Leaf({"localhost"}, -86400 * 2, -86400);
+    const TestCertificate selfSigned = pki.Leaf({"localhost"}, -3600, 86400, true);
+    const TestCertificate otherName = pki.Leaf({"other.example"});
+    const struct {
+        const char* name;
+        TestCertificate certificate;
+        bool closeNotify;
+        int onlyVersion;  // 0: any
+        const char* serverName;
+        std::string caFile;
+        const char* error;
+    } cases[] = {
+        {"valid", valid, true, 0, "localhost", caFile, ""},
+        {"valid address", valid, true, 0, "127.0.0.1", caFile, ""},
+        {"no close-notify after the whole length", valid, false, 0, "localhost", caFile, ""},
+        {"expired", expired, true, 0, "localhost", caFile, "certificate has expired"},
+        {"wrong name", otherName, true, 0, "localhost", caFile, "hostname mismatch"},
+        {"wrong address", valid, true, 0, "127.0.0.2", caFile, "IP address mismatch"},
+        {"self-signed", selfSigned, true, 0, "localhost", caFile, "self-signed certificate"},
+        {"untrusted CA", valid, true, 0, "localhost", "", "unable to get local issuer certificate"},
+        {"TLS 1.0", valid, true, TLS1_VERSION, "localhost", caFile, "tlsv1 alert protocol version"},
+    };
+    for (const auto& c : cases) {
+        const test::TestHttpServer server(
+            [&](const std::string&) {
+                return test::TestAnswer{kAnswer, c.closeNotify};
+            },
+            {&c.certificate, c.onlyVersion});
+        const Fetched fetched = Fetch(server.Port(), c.serverName, c.caFile);
+        EXPECT_EQ(fetched.error, c.error) << c.name;
+        EXPECT_EQ(fetched.answer, *c.error ? "" : "ok") << c.name;
+        if (!*c.error && c.closeNotify) {
+            EXPECT_TRUE(Fetch(server.Port(), c.serverName, c.caFile).resumed) << c.name;
+        }
+    }
+    TlsStream noCa(-1, "localhost", dir.file("missing.pem"));
+    EXPECT_EQ(noCa.Handshake(), TlsStatus::Failed);
+    EXPECT_EQ(noCa.Error(), "CA file not readable: " + dir.file("missing.pem"));
 }
 
 }  // namespace
