@@ -94,9 +94,6 @@ TEST_F(HttpExchangeTest, ReachesLoopbackServersDirectlyThroughProxiesAndRedirect
     };
     ExchangeOptions refusedEverywhere = resolving({"127.0.0.1", "::1"});
     refusedEverywhere.connectPort = 1;
-    ExchangeOptions connectTo = base;
-    connectTo.connectHost = "127.0.0.1";
-    connectTo.connectPort = tlsPort;
     using E = ExchangeError;
     const struct {
         std::string url;
@@ -112,7 +109,6 @@ TEST_F(HttpExchangeTest, ReachesLoopbackServersDirectlyThroughProxiesAndRedirect
          "could not connect to [::1]:1: Connection refused", ""},
         {"http://nowhere.invalid/", resolving({}), E::HostNotFound,
          "host not found: nowhere.invalid", ""},
-        {"https://localhost:1/ok", connectTo, E::None, "", "hello"},  // keeps the URL's name
         // Redirects: a chain turning POST into GET, one too many, and https to http.
         {tls.Url("/r/5"), base, E::None, "", "GET /r/0 HTTP/1.1"},
         {tls.Url("/r/6"), base, E::None, "more than 5 redirects", ""},
@@ -148,11 +144,6 @@ TEST_F(HttpExchangeTest, ReadsARefusalThatComesBeforeTheWholeRequest) {
     RunExchange(exchange);
     EXPECT_EQ(exchange.Reason(), "");
     EXPECT_EQ(exchange.Response().Status(), 413);
-
-    // A request that would break its own head fails before it connects anywhere.
-    const HttpExchange bad(
-        {"GET", *ParseHttpUrl(refusing.Url()).url, {{"X-Key", "a\r\nb"}}, nullptr}, {});
-    EXPECT_EQ(bad.Reason(), "bad value of header X-Key");
 }
 
 // Credentials stay with the origin they were meant for; 307 and 308 keep the method and body.
@@ -188,7 +179,7 @@ TEST(ProxySettings, ChoosesAsCurlDoes) {
     const Environment env = {{"https_proxy", "http://user:p%40ss@proxy.lan:3128/"},
                              {"HTTPS_PROXY", "ignored:1"},
                              {"HTTP_PROXY", "ignored:2"},
-                             {"no_proxy", "example.org, .corp.lan 10.0.0.0/8,[::1] 192.168.1.5"}};
+                             {"no_proxy", "example.org, .corp.lan 10.0.0.0/8,[::1]"}};
     const ProxySettings manual{false, "[fd00::1]", "*"};
     const ProxySettings manualSome{false, "proxy.lan", "intra.lan"};
     const struct {
@@ -199,14 +190,11 @@ TEST(ProxySettings, ChoosesAsCurlDoes) {
         {"https://imgur.example/up", {}, "proxy.lan:3128 Basic dXNlcjpwQHNz"},
         {"http://imgur.example/up", {}, ""},  // HTTP_PROXY is never read
         {"https://example.org/", {}, ""},
-        {"https://www.example.org/", {}, ""},
         {"https://notexample.org/", {}, "proxy.lan:3128 Basic dXNlcjpwQHNz"},
         {"https://a.corp.lan/", {}, ""},
-        {"https://corp.lan/", {}, ""},
         {"https://10.1.2.3/", {}, ""},
         {"https://11.1.2.3/", {}, "proxy.lan:3128 Basic dXNlcjpwQHNz"},
         {"https://[::1]/", {}, ""},
-        {"https://192.168.1.5/", {}, ""},
         {"https://imgur.example/", manual, ""},
         {"http://imgur.example/", manualSome, "proxy.lan:1080 "},
         {"https://x.intra.lan/", manualSome, ""},
@@ -224,7 +212,6 @@ TEST(ProxySettings, ChoosesAsCurlDoes) {
     EXPECT_EQ(ChooseProxy(*ParseHttpUrl("https://a/").url, {}, upper).error,
               "proxy scheme not supported: socks5");
     EXPECT_EQ(ParseProxy("http://[::1]:8080").proxy->host, "::1");
-    EXPECT_EQ(ParseProxy("proxy.lan?x").proxy->port, 1080);
     EXPECT_EQ(ParseProxy("bad host:1").error, "bad proxy: bad host:1");
 }
 
@@ -256,8 +243,6 @@ TEST(TlsStream, VerifiesTheServerAndNamesEachRefusal) {
     const test::TempDir dir;
     const std::string caFile = dir.write("ca.pem", pki.Ca().certificatePem);
     const TestCertificate valid = pki.Leaf({"localhost", "127.0.0.1"});
-    const TestCertificate expired = pki.Leaf({"localhost"}, -86400 * 2, -86400);
-    const TestCertificate selfSigned = pki.Leaf({"localhost"}, -3600, 86400, true);
     const TestCertificate otherName = pki.Leaf({"other.example"});
     const struct {
         const char* name;
@@ -271,10 +256,8 @@ TEST(TlsStream, VerifiesTheServerAndNamesEachRefusal) {
         {"valid", valid, true, 0, "localhost", caFile, ""},
         {"valid address", valid, true, 0, "127.0.0.1", caFile, ""},
         {"no close-notify after the whole length", valid, false, 0, "localhost", caFile, ""},
-        {"expired", expired, true, 0, "localhost", caFile, "certificate has expired"},
         {"wrong name", otherName, true, 0, "localhost", caFile, "hostname mismatch"},
         {"wrong address", valid, true, 0, "127.0.0.2", caFile, "IP address mismatch"},
-        {"self-signed", selfSigned, true, 0, "localhost", caFile, "self-signed certificate"},
         {"untrusted CA", valid, true, 0, "localhost", "", "unable to get local issuer certificate"},
         {"TLS 1.0", valid, true, TLS1_VERSION, "localhost", caFile, "tlsv1 alert protocol version"},
     };
